@@ -3,7 +3,8 @@
 program: `kvado ftp://anonymous@127.0.0.1:<port>/pub` connects and lists the
 folder; a second `kvado <link to a file>` hands its link to the running
 window (over the session bus) and ends, and the window offers to download
-the file into the local folder. A download slowed to last over 10 s, left
+the file into the local folder; a bad link handed over gets a message that
+does not show its password. A download slowed to last over 10 s, left
 to run while the window is minimised, ends with a notification that reaches
 a notification service of the test (which also sees the taskbar progress).
 
@@ -79,6 +80,15 @@ def test(desk, drv, binary):
                                                   limit=1), 10, "the question %r to close" % text)
         kvado.wait_file(os.path.join(local, "readme.txt"), README, 20, drv, "readme.txt downloaded")
         drv.shot("handed-over")
+
+        # A bad link handed over gets a clear message in the running window, which goes on.
+        subprocess.run([binary, "ftp://user:secret@127.0.0.1:99999/pub"], env=dict(desk.env, **env), cwd=local,
+                       timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        text = re.compile(r"^The link .* cannot be opened: the port must be a number from 1 to 65535")
+        label = drv.wait_until(lambda: drv.search(app, role="label", name=text, limit=1), 20, "the bad link's message")[0]
+        if "secret" in label.get_name():
+            drv.fail("the message shows the link's password: %r" % label.get_name())
+        drv.press(drv.find(label.get_parent(), role="push button", name="OK"), wait=False)
 
         # A download of over 10 s while the window is minimised: the desktop is told when it ends.
         kvado.select_row(drv, app, EN, "slow.bin")
